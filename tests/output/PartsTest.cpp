@@ -1,13 +1,16 @@
 #include "TavloCodecAggregationModule/FrameGrid.h"
 #include "TavloMpegModule/SampleTimeline.h"
+#include "TavloOutputModule/HlsFolder.h"
 #include "TavloOutputModule/Interleaver.h"
 #include "TavloOutputModule/Mp4Boxes.h"
 #include "TavloOutputModule/Mp4Index.h"
 #include "TavloOutputModule/PacketQueue.h"
 #include "TavloOutputModule/RecordPath.h"
 #include "TavloOutputModule/UrlTarget.h"
+#include "output/LossRow.h"
 #include "shared/Backoff.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -110,7 +113,7 @@ std::vector<qint64> timesOf(const std::vector<CodedPacketPtr>& packets)
 
 TEST(Interleaver, OrdersTwoStreamsAndWaitsForNeitherForEver)
 {
-    Interleaver both(true, true);
+    Interleaver both(true, true, 5'000);
     std::vector<CodedPacketPtr> out;
     for (qint64 time : {0, 40, 80})
         both.push(packet(true, time), out);
@@ -118,12 +121,14 @@ TEST(Interleaver, OrdersTwoStreamsAndWaitsForNeitherForEver)
     for (qint64 time : {10, 30, 50, 90})
         both.push(packet(false, time), out);
     EXPECT_EQ(timesOf(out), (std::vector<qint64>{0, 10, 30, 40, 50, 80}));
-    both.push(packet(false, 90 + Interleaver::longestWait + 1), out); // the pictures have broken off
+    both.push(packet(false, 90 + 5'000), out); // the pictures have broken off
+    EXPECT_EQ(out.back()->dts(), 80);
+    both.push(packet(false, 90 + 5'001), out);
     EXPECT_EQ(out.back()->dts(), 90);
     both.drain(out);
-    EXPECT_EQ(out.size(), 8U);
+    EXPECT_EQ(out.size(), 9U);
 
-    Interleaver pictures(true, false);
+    Interleaver pictures(true, false, 0);
     out.clear();
     pictures.push(packet(true, 5), out);
     EXPECT_EQ(out.size(), 1U);
@@ -186,12 +191,55 @@ TEST(RecordPath, WritesTimesAndStaysInItsFolder)
     EXPECT_FALSE(resolvedFolder(QStringLiteral("d:\\records")).contains(QLatin1Char(':')));
 }
 
+TEST(HlsFolder, ClearsWhatTheListNamesAndNothingElse)
+{
+    const QTemporaryDir folder;
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    for (const char* name : {"index7.ts", "index8.ts", "index9.ts", "index1.ts", "show.ts"})
+        write(name, "x");
+    write("index.m3u8", "#EXTM3U\n#index1.ts\n#EXTINF:1,\nindex8.ts\n#EXTINF:1,\r\nindex9.ts\r\n../show.ts\nshow.ts\n");
+    const QStringList kept{"index1.ts", "show.ts"};
+    prepareHlsFolder(folder.path(), false);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 6);
+    prepareHlsFolder(folder.path(), true);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), kept);
+    prepareHlsFolder(folder.filePath(QStringLiteral("a/b")), true);
+    EXPECT_TRUE(QDir(folder.filePath(QStringLiteral("a/b"))).exists());
+}
+
+TEST(LossRow, TellsTheFirstOfEachRowAndOneOfAHundred)
+{
+    LossRow row;
+    const auto told = [&row](int losses) {
+        int count = 0;
+        while (losses-- > 0)
+            count += row.isTold();
+        return count;
+    };
+    EXPECT_EQ(told(201), 3);
+    for (int i = 1; i < LossRow::quiet; ++i)
+        row.good();
+    EXPECT_EQ(told(99), 0); // still the same row
+    for (int i = 0; i < LossRow::quiet; ++i)
+        row.good();
+    EXPECT_EQ(told(100), 1);
+}
+
 TEST(ShownUrl, HidesKeysAndPasswords)
 {
     EXPECT_EQ(shownUrl("rtmp://me:secret@host:1935/live/key?token=1"), "rtmp://host:1935/live/***");
     EXPECT_EQ(shownUrl("srt://10.0.0.1:9000?passphrase=secret"), "srt://10.0.0.1:9000");
     EXPECT_EQ(shownUrl("tcp://127.0.0.1:5"), "tcp://127.0.0.1:5");
     EXPECT_EQ(shownUrl("http://a@b@host/p@q/r"), "http://host/p@q/***");
+    EXPECT_EQ(shownUrl("rtmp://host/live/key//"), "rtmp://host/live/***");
+    EXPECT_EQ(shownUrl("rtmp://host/live/key playpath=secret/x"), "rtmp://host/live/***");
+    EXPECT_EQ(shownUrl("rtmp://host/"), "rtmp://host/");
+    EXPECT_EQ(shownUrl("me:secret@host/live/key?token=1"), "host/live/***");
+    EXPECT_EQ(shownUrl("/output_0"), "/***");
 }
 
 TEST(Mp4Index, LeavesWhatIsNoFragmentedFileAsItIs)
